@@ -420,8 +420,10 @@ void Client::wireCommands()
     hooks.lookupUser = ask(&UserActions::lookupUser);
     hooks.ownNickname = [this] { return session().currentNickname(); };
     hooks.setNickname = [this](const QString& nick) { session().setNickname(nick); };
-    hooks.connectTo = [this](const QString& host, int port) {
-        networkForHost(host, port).session().connectToKnownHost(host, port, host);
+    hooks.connectTo = [this](const QString& host, int port, const QString& password) {
+        Session& session = networkForHost(host, port).session();
+        session.setServerPassword(host, password);
+        session.connectToKnownHost(host, port, host);
     };
     hooks.lookupPending = [this] { return inquiries_.lookupPending(); };
     hooks.openFile = [](const QString& fileName) {
@@ -677,6 +679,8 @@ bool Client::connectToAddress(const QString& address)
         channel.prepend(u'#');
     Network& network = networkForHost(url.host(), port);
     network.setChannelToJoin(channel);
+    // irc://user:password@host: the server's password (a bouncer's login).
+    network.session().setServerPassword(url.host(), url.password());
     network.session().connectToKnownHost(url.host(), port, url.host(), tls);
     return true;
 }
