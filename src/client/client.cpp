@@ -571,9 +571,7 @@ void Client::wireCommands()
     hooks.ownNickname = [this] { return session().currentNickname(); };
     hooks.setNickname = [this](const QString& nick) { session().setNickname(nick); };
     hooks.connectTo = [this](const QString& host, int port, const QString& password) {
-        Session& session = networkForHost(host, port).session();
-        session.setServerPassword(host, password);
-        session.connectToKnownHost(host, port, host);
+        connectNetwork(networkForHost(host, port), host, port, password, false);
     };
     hooks.lookupPending = [this] { return inquiries_.lookupPending(); };
     hooks.echoesOwnLines = [this] {
@@ -854,9 +852,15 @@ bool Client::connectToAddress(const QString& address)
     Network& network = networkForHost(url.host(), port);
     network.setChannelToJoin(channel);
     // irc://user:password@host: the server's password (a bouncer's login).
-    network.session().setServerPassword(url.host(), url.password());
-    network.session().connectToKnownHost(url.host(), port, url.host(), tls);
+    connectNetwork(network, url.host(), port, url.password(), tls);
     return true;
+}
+
+void Client::connectNetwork(Network& network, const QString& host, int port,
+                            const QString& password, bool tls)
+{
+    network.session().setServerPassword(host, password);
+    network.session().connectToKnownHost(host, port, host, tls);
 }
 
 Network& Client::networkForHost(const QString& host, int port)
